@@ -50,6 +50,31 @@ void BandGainReadout::design(const DesignedResponse& response, double rate) {
 }
 
 void BandGainReadout::read(const float (&bandParam)[kStageCount], float (&gainDb)[kStageCount]) const {
-    for (int band = 0; band < kStageCount; ++band)
-        gainDb[band] = static_cast<float>(decibels(chainMagnitude(at_[band], bandParam)));
+    for (int band = 0; band < kStageCount; ++band) gainDb[band] = static_cast<float>(this->gainDb(band, bandParam));
+}
+
+double BandGainReadout::gainDb(int band, const float (&bandParam)[kStageCount]) const {
+    return decibels(chainMagnitude(at_[band], bandParam));
+}
+
+float BandGainReadout::valueFor(int band, double targetDb, const float (&bandParam)[kStageCount]) const {
+    const int stage = static_cast<int>(std::find(kStageBand, kStageBand + kStageCount, band) - kStageBand);
+    // Only this band's section moves: |1 + g·H|² = 1 + 2g·Re H + g²·|H|² is least at g = −Re H / |H|².
+    const std::complex<double> h = at_[band][stage];
+    const double notchFactor = -h.real() / std::norm(h);
+    const double notchValue = (notchFactor / kStageScale[stage] + kStageOffset[stage]) / 2.0;
+    float settings[kStageCount];
+    std::copy_n(bandParam, kStageCount, settings);
+    auto gainAt = [&](float value) {
+        settings[band] = value;
+        return gainDb(band, settings);
+    };
+    // Bisection over floats down to neighbours: the gain rises monotonically from the notch up.
+    float lo = notchValue > 0.0 ? static_cast<float>(std::min(notchValue, 1.0)) : 0.0f, hi = 1.0f;
+    while (true) {
+        const float mid = lo + (hi - lo) / 2.0f;
+        if (mid <= lo || mid >= hi) break;
+        (gainAt(mid) < targetDb ? lo : hi) = mid;
+    }
+    return std::abs(gainAt(lo) - targetDb) <= std::abs(gainAt(hi) - targetDb) ? lo : hi;
 }

@@ -52,6 +52,14 @@ public:
     void design(const DesignedResponse& response, double rate);
     // Decibels at kBandFrequencyHz[band] for each band.
     void read(const float (&bandParam)[kStageCount], float (&gainDb)[kStageCount]) const;
+    double gainDb(int band, const float (&bandParam)[kStageCount]) const;
+
+    // The value of `band` within 0..1, the others as in bandParam, whose gain at the band's
+    // frequency comes nearest targetDb. Lowered, a band's gain there falls until its section
+    // notches the frequency and rises again below that (the 5 kHz band reads +6 dB at 0): the value
+    // is taken above the notch, where the gain follows the value. A target beyond what that side
+    // reaches gives its nearer end.
+    float valueFor(int band, double targetDb, const float (&bandParam)[kStageCount]) const;
 
 private:
     std::complex<double> at_[kStageCount][kStageCount] = {};  // [band][stage]

@@ -1,6 +1,7 @@
 #include "ParameterRequest.h"
 
 #include "host/commands/CommandLine.h"
+#include "plugin/TypedNumber.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,20 +9,6 @@
 #include <cmath>
 #include <limits>
 #include <regex>
-
-namespace {
-
-// The whole text as a finite number, or nothing. A leading '+' is allowed, as users write gains.
-std::optional<double> wholeNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 std::string trimmed(std::string_view text) {
     const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -46,28 +33,21 @@ ParameterRequest parseParameterRequest(std::string_view text) {
 
     const std::string value = trimmed(text.substr(equals + 1));
     // A number, then perhaps a unit: "+6dB", "-3 dB", "50%", "100 Hz", "20 ms".
-    static const std::regex withUnit(R"(([+-]?(?:[0-9]*\.?[0-9]*(?:[eE][+-]?[0-9]+)?|inf|infinity|nan))\s*([A-Za-z%]*))",
-                                     std::regex::icase);
-    std::smatch parts;
-    std::regex_match(value, parts, withUnit);
-    const std::string numberText = parts[1].str();
-    request.unit = parts[2].str();
-    request.isGain = lowered(request.unit) == "db";
-    if (request.isGain) request.unit = "dB";
-    const std::string lower = lowered(numberText);
-    if (lower.find("inf") != std::string::npos || lower.find("nan") != std::string::npos)
+    const TypedNumber typed = readTypedNumber(value);
+    request.isGain = typed.isDecibels();
+    request.unit = request.isGain ? "dB" : std::string(typed.unit);
+    if (typed.reading == TypedNumber::Reading::notFinite)
         throw UsageError("--set " + request.text + ": " + value + " cannot be met; give a finite " +
                          (request.isGain ? "gain, such as -40dB" : "value"));
-    const auto number = wholeNumber(numberText);
-    if (!number)
+    if (typed.reading == TypedNumber::Reading::malformed)
         throw UsageError("--set " + request.text +
                          ": the value is neither a normalised number (0.8), a gain (+6dB, -3 dB), a percentage "
                          "(50%) nor a number with the unit of the parameter's display (100 Hz, 20 ms)");
     // The module takes a 32-bit float; beyond its range the conversion is undefined, and in
     // practice an infinity that turns every output sample into NaN.
-    if (!request.isGain && std::abs(*number) > std::numeric_limits<float>::max())
+    if (!request.isGain && std::abs(typed.value) > std::numeric_limits<float>::max())
         throw UsageError("--set " + request.text + ": the value is beyond the range of the module's 32-bit parameters");
-    request.value = *number;
+    request.value = typed.value;
     return request;
 }
 

@@ -6,6 +6,7 @@
 #include "host/commands/CommandLine.h"
 #include "host/commands/TextTable.h"
 #include "host/hosting/HostedEffect.h"
+#include "plugin/DecibelText.h"
 #include "plugin/ShortestText.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ struct GainTarget {
 
 std::string formatDb(double db) {
     char text[32];
-    std::snprintf(text, sizeof text, "%+.2f dB", db);
+    formatDecibels(db, text, sizeof text);
     return text;
 }
 

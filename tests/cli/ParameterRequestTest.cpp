@@ -44,6 +44,15 @@ TEST(ParameterRequest, WhatDoesNotParseIsAUsageError) {
         SCOPED_TRACE(text);
         EXPECT_THROW(parseParameterRequest(text), UsageError);
     }
+    // Numbers that no setting can meet are told apart from text that is no number.
+    for (const char* text : {"80 Hz=nan", "80 Hz=-inf dB", "80 Hz=+Infinity"}) {
+        try {
+            parseParameterRequest(text);
+            ADD_FAILURE() << text << " was taken";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find("cannot be met"), std::string::npos) << error.what();
+        }
+    }
 }
 
 TEST(ParameterRequest, NamesMatchTrimmedRegardlessOfCaseOrAsFrequenciesAreWritten) {
