@@ -17,11 +17,12 @@ HostedEqualiser::HostedEqualiser(double rate) : glideFrames_(framesIn(0.010, rat
     bypass_.setLength(framesIn(0.010, rate));
     readout_.design(design_, rate);
     for (int band = 0; band < kBands; ++band)
-        defaults_[band] = target_[band] = start_[band] = current_[band] = equaliser_.getParam(band);
+        target_[band] = start_[band] = current_[band] = equaliser_.getParam(band);
 }
 
 // The module's equaliser clears its histories only when it is made, so a new one is made in its
-// place (not on the audio thread: hosts activate elsewhere).
+// place: six stages designed again, with no allocation and no lock, so that a host may reset on its
+// audio thread (CLAP hosts do).
 void HostedEqualiser::reset() {
     std::destroy_at(&equaliser_);
     std::construct_at(&equaliser_, nullptr);
@@ -31,8 +32,12 @@ void HostedEqualiser::reset() {
     fresh_ = true;
 }
 
+float HostedEqualiser::withinRange(int band, double value) {
+    return std::isfinite(value) ? static_cast<float>(std::clamp(value, 0.0, 1.0)) : SixBandEqualiser::defaultParam(band);
+}
+
 void HostedEqualiser::setControl(int band, float value) {
-    value = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : defaults_[band];
+    value = withinRange(band, value);
     if (value == target_[band]) return;
     target_[band] = value;
     gainsStale_ = true;

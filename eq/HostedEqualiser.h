@@ -19,11 +19,13 @@ public:
     // length of glides and crossfades and the frequencies the readouts are taken at.
     explicit HostedEqualiser(double rate);
 
-    // As a host's activation: the histories are forgotten, and the next frames take the controls
-    // and the bypass as they are, without a glide or a crossfade.
+    // As a host's activation or reset: the histories are forgotten, and the next frames take the
+    // controls and the bypass as they are, without a glide or a crossfade.
     void reset();
 
-    // A value beyond 0..1 is taken at the nearer end, one that is not a number as the default.
+    // A control as the equaliser takes it: a value beyond 0..1 at the nearer end, one that is not
+    // a number as the band's default. Hosts that send doubles have them taken the same way.
+    static float withinRange(int band, double value);
     void setControl(int band, float value);
     float control(int band) const { return target_[band]; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
@@ -49,7 +51,6 @@ private:
     SixBandEqualiser equaliser_{nullptr};
     DesignedResponse design_{equaliser_};
     BandGainReadout readout_;
-    float defaults_[kBands];
     float target_[kBands];   // the controls, within range
     float start_[kBands];    // where the glide under way set out from
     float current_[kBands];  // what the equaliser has now

@@ -37,7 +37,7 @@ SixBandEqualiser::SixBandEqualiser(audioMasterCallback audioMaster)
     for (int stage = 0; stage < kStageCount; ++stage)
         designStage(stage, kStageEdges[stage].wu, kStageEdges[stage].wl);
     for (int band = 0; band < kParamCount; ++band)
-        bandParam[band].store(kBands[band].defaultValue, std::memory_order_relaxed);
+        bandParam[band].store(defaultParam(band), std::memory_order_relaxed);
     setInputCount(2);
     setOutputCount(2);
     setUniqueId(kUniqueId);
@@ -47,6 +47,8 @@ SixBandEqualiser::SixBandEqualiser(audioMasterCallback audioMaster)
 }
 
 SixBandEqualiser::~SixBandEqualiser() = default;
+
+float SixBandEqualiser::defaultParam(std::int32_t index) { return isBand(index) ? kBands[index].defaultValue : 0.0f; }
 
 void SixBandEqualiser::designStage(int stage, double wu, double wl) {
     const StageCoeffs<double> c = designBandPass(designScratch, wu, wl);

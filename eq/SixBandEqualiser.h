@@ -18,6 +18,9 @@ public:
     explicit SixBandEqualiser(audioMasterCallback audioMaster);
     ~SixBandEqualiser() override;
 
+    // The value a band starts at, where it leaves the signal as it is.
+    static float defaultParam(std::int32_t index);
+
     void setParam(std::int32_t index, float value) override;
     float getParam(std::int32_t index) override;
     void processAdd(float** inputs, float** outputs, std::int32_t sampleFrames) override;

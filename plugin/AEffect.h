@@ -6,6 +6,8 @@
 // Both forms are checked field by field at compile time at the end of this header.
 #pragma once
 
+#include "HostEntry.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -13,15 +15,6 @@
 #define SIXBAND_CDECL __cdecl
 #else
 #define SIXBAND_CDECL
-#endif
-
-// 32-bit hosts built with other compilers may call in with the stack aligned to 4 bytes only (the
-// Windows convention), while GCC assumes 16 and keeps SSE values in aligned stack slots: the
-// functions a host calls realign the stack on entry, so nothing inside depends on the caller.
-#if defined(__i386__)
-#define SIXBAND_HOST_ENTRY __attribute__((force_align_arg_pointer))
-#else
-#define SIXBAND_HOST_ENTRY
 #endif
 
 struct AEffect;
