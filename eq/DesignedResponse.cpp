@@ -69,12 +69,18 @@ float BandGainReadout::valueFor(int band, double targetDb, const float (&bandPar
         settings[band] = value;
         return gainDb(band, settings);
     };
-    // Bisection over floats down to neighbours: the gain rises monotonically from the notch up.
-    float lo = notchValue > 0.0 ? static_cast<float>(std::min(notchValue, 1.0)) : 0.0f, hi = 1.0f;
-    while (true) {
-        const float mid = lo + (hi - lo) / 2.0f;
-        if (mid <= lo || mid >= hi) break;
-        (gainAt(mid) < targetDb ? lo : hi) = mid;
-    }
-    return std::abs(gainAt(lo) - targetDb) <= std::abs(gainAt(hi) - targetDb) ? lo : hi;
+    // Bisection over floats down to neighbours, on one side of the notch, where the gain is monotonic.
+    auto meet = [&](float lo, float hi, bool rising) {
+        while (true) {
+            const float mid = lo + (hi - lo) / 2.0f;
+            if (mid <= lo || mid >= hi) break;
+            ((gainAt(mid) < targetDb) == rising ? lo : hi) = mid;
+        }
+        return std::abs(gainAt(lo) - targetDb) <= std::abs(gainAt(hi) - targetDb) ? lo : hi;
+    };
+    const float notch = notchValue > 0.0 ? static_cast<float>(std::min(notchValue, 1.0)) : 0.0f;
+    if (targetDb <= gainAt(notch)) return notch;
+    if (targetDb <= gainAt(1.0f)) return meet(notch, 1.0f, true);
+    if (targetDb <= gainAt(0.0f)) return meet(0.0f, notch, false);
+    return gainAt(0.0f) > gainAt(1.0f) ? 0.0f : 1.0f;
 }
