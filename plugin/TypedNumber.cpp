@@ -1,7 +1,10 @@
 #include "TypedNumber.h"
 
-#include <charconv>
+#include <cerrno>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +34,38 @@ std::size_t runOf(std::string_view text, std::size_t from, Predicate accepts) {
     return end;
 }
 
+// text[from, to), which the callers keep within the text. (substr would check, and bring the
+// C++ runtime's exception support into the plug-ins with its throw; that leaks at every unload.)
+std::string_view slice(std::string_view text, std::size_t from, std::size_t to) {
+    return std::string_view(text.data() + from, to - from);
+}
+
+// `number` (digits, perhaps a sign, a point and an exponent) as a double, correctly rounded.
+// strtod reads the decimal point of the process's locale, which a host may have set to a comma, so
+// the point is handed over in that form. (from_chars, which reads only a point, would bring the C++
+// runtime's exception support in, as substr would.)
+bool decimalValue(std::string_view number, double& value) {
+    const char* point = std::localeconv()->decimal_point;
+    const std::size_t pointSize = point && *point ? std::strlen(point) : 0;
+    char text[128];
+    std::size_t size = 0;
+    for (const char c : number) {
+        const bool isPoint = c == '.' && pointSize > 0;
+        if (size + (isPoint ? pointSize : 1) >= sizeof text) return false;
+        if (isPoint) {
+            std::memcpy(text + size, point, pointSize);
+            size += pointSize;
+        } else {
+            text[size++] = c;
+        }
+    }
+    text[size] = '\0';
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return end == text + size && errno != ERANGE && std::isfinite(value);
+}
+
 }  // namespace
 
 bool TypedNumber::isDecibels() const { return sameLetters(unit, "db"); }
@@ -55,18 +90,17 @@ TypedNumber readTypedNumber(std::string_view text) {
     if (numberEnd == at) {
         // No digits: a word that names no finite number ("infdB" is one word, and none of them).
         numberEnd = runOf(text, at, isLetter);
-        const std::string_view word = text.substr(at, numberEnd - at);
+        const std::string_view word = slice(text, at, numberEnd);
         if (!sameLetters(word, "inf") && !sameLetters(word, "infinity") && !sameLetters(word, "nan")) return {};
         typed.reading = TypedNumber::Reading::notFinite;
     } else {
-        // from_chars takes no '+', and reads a bare "." as no number at all.
-        const char* first = text.data() + (plus ? 1 : 0);
-        const auto [end, error] = std::from_chars(first, text.data() + numberEnd, typed.value);
-        if (error != std::errc() || end != text.data() + numberEnd || !std::isfinite(typed.value)) return {};
+        // A bare "." is no number at all, which strtod knows.
+        const std::size_t first = plus ? 1 : 0;
+        if (!decimalValue(slice(text, first, numberEnd), typed.value)) return {};
         typed.reading = TypedNumber::Reading::number;
     }
     const std::size_t unitStart = runOf(text, numberEnd, isSpace);
     if (runOf(text, unitStart, [](char c) { return isLetter(c) || c == '%'; }) != text.size()) return {};
-    typed.unit = text.substr(unitStart);
+    typed.unit = slice(text, unitStart, text.size());
     return typed;
 }

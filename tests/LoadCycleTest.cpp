@@ -1,12 +1,13 @@
 // Hosts create and close effects thousands of times in a session, and rescan their plug-in folders
 // by loading and unloading every module. Whatever a cycle leaves behind accumulates in the host's
 // process: here a cycle must leave nothing, not a byte of heap and not the binary itself. The
-// module and the LV2 plug-in's binary are held to the same.
+// module, the CLAP plug-in and the LV2 plug-in's binary are held to the same.
 //
 // The cycle counts can be lowered through SIXBAND_MAIN_CYCLES and SIXBAND_LOAD_CYCLES, so that the
 // same tests run under valgrind in reasonable time.
 #include "host/hosting/HostedEffect.h"
 #include "host/hosting/ModuleLibrary.h"
+#include "clap/ClapTestHost.h"
 #if defined(SIXBAND_LV2_BINARY)
 #include "lv2/InlineDisplay.h"
 #include "lv2/Lv2Binary.h"
@@ -138,6 +139,38 @@ TEST(LoadCycles, LoadAndUnloadLeaveNothingBehind) {
     expectLoadCyclesLeaveNothing(SIXBAND_MODULE_PATH, cyclesFromEnvironment("SIXBAND_LOAD_CYCLES", 1000), [] {
         const ModuleLibrary module(SIXBAND_MODULE_PATH);
         useOnce(module);
+    });
+}
+
+// What a CLAP host does: create and init an instance, activate, run blocks with an event among
+// them, read a text and the state back, load it, and take everything down in order.
+void useOnce(const ClapFile& file) {
+    const TestHost host;
+    ClapInstance plugin(file, host);
+    plugin.activate(48000.0, 1, 64);
+    plugin.startProcessing();
+    float audio[2][64] = {{1.0f}, {-1.0f}};
+    float* channels[2] = {audio[0], audio[1]};
+    EventList events;
+    events.value(17, 0, 0.8);
+    for (int block = 0; block < 2; ++block) plugin.process(channels, channels, 64, events);
+    std::string text;
+    ASSERT_TRUE(plugin.text(0, 0.5, text));
+    ASSERT_TRUE(plugin.load(plugin.save()));
+}
+
+TEST(LoadCycles, ClapCreateAndDestroyLeaveNoHeapBehind) {
+    const ClapFile file(SIXBAND_CLAP_PATH);
+    const TestHost host;
+    expectInstancesLeaveNoHeap(
+        cyclesFromEnvironment("SIXBAND_MAIN_CYCLES", 10000), [&] { ClapInstance plugin(file, host); },
+        [&] { useOnce(file); });
+}
+
+TEST(LoadCycles, ClapLoadAndUnloadLeaveNothingBehind) {
+    expectLoadCyclesLeaveNothing(SIXBAND_CLAP_PATH, cyclesFromEnvironment("SIXBAND_LOAD_CYCLES", 1000), [] {
+        const ClapFile file(SIXBAND_CLAP_PATH);
+        useOnce(file);
     });
 }
 
