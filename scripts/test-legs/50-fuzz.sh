@@ -14,7 +14,7 @@ out="$SIXBAND_ROOT/build/fuzz"
 mkdir -p "$out/findings"
 : >"$out/executions.txt"
 status=0
-for target in Dispatcher ValueText Process; do
+for target in Dispatcher ValueText Process ClapProcess; do
     # New inputs go to a working copy; the committed corpus stays as it is.
     work="$out/corpus/$target"
     mkdir -p "$work"

@@ -52,7 +52,7 @@ std::int64_t CLAP_ABI readChunk(const clap_istream_t* stream, void* buffer, std:
     auto& from = *static_cast<StreamBytes*>(stream->ctx);
     const std::size_t count = static_cast<std::size_t>(
         std::min<std::uint64_t>({size, from.chunk, from.bytes->size() - from.position}));
-    std::memcpy(buffer, from.bytes->data() + from.position, count);
+    if (count > 0) std::memcpy(buffer, from.bytes->data() + from.position, count);
     from.position += count;
     return static_cast<std::int64_t>(count);
 }
