@@ -2,11 +2,11 @@
 # The packages users install, built by scripts/package.sh and proved as a user would.
 # The Debian package: lintian finds no error and no warning beyond those the README explains; apt
 # installs it; the program in /usr/bin reports and uses the module in /usr/lib/vst; `man sixband`
-# renders every command; real hosts' scanners load the installed plug-in, and lv2info finds the LV2
-# bundle; `dpkg -r` leaves none of its files behind. A trap removes the
-# package again if the leg stops on the way.
-# The Windows download: exactly its three files, each DLL built for its folder's architecture,
-# passing the module checks and naming this release.
+# renders every command; real hosts' scanners load the installed plug-in, Qtractor's the installed
+# CLAP file too, and lv2info finds the LV2 bundle; `dpkg -r` leaves none of its files behind. A
+# trap removes the package again if the leg stops on the way.
+# The Windows download: exactly its five files, each DLL built for its folder's architecture,
+# stripped, passing the plug-in checks and naming this release.
 source "$(dirname "$0")/../lib.sh"
 cd "$SIXBAND_ROOT"
 bash scripts/package.sh
@@ -32,11 +32,13 @@ trap cleanup EXIT
 
 # --- The Debian package as a file.
 dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb"
 contents=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort)
 for path in /usr/bin/sixband /usr/lib/vst/sixband.so /usr/share/man/man1/sixband.1.gz \
             /usr/share/doc/sixband/README.md /usr/share/doc/sixband/copyright \
             /usr/share/doc/sixband/changelog.Debian.gz /usr/lib/lv2/sixband.lv2/manifest.ttl \
-            /usr/lib/lv2/sixband.lv2/sixband.ttl /usr/lib/lv2/sixband.lv2/sixband.so; do
+            /usr/lib/lv2/sixband.lv2/sixband.ttl /usr/lib/lv2/sixband.lv2/sixband.so \
+            /usr/lib/clap/sixband.clap; do
     grep -qx "$path" <<<"$contents" || fail "the package lacks $path"
 done
 package_version=$(dpkg-deb --field "$deb" Version)
@@ -94,10 +96,13 @@ else
     record_skip "man sixband: $INSTALL_FAILURE"
 fi
 
+# The CLAP file as packaged (stripped by CPack), and both plug-ins as real hosts find and load them.
+clap=/usr/lib/clap/sixband.clap
+scripts/check-linux-binary.sh "$clap" clap_entry || fail "the installed $clap fails the binary checks"
 if install_packages qtractor muse; then
-    tests/real-hosts.sh "$module" || fail "real hosts' scanners on the installed $module"
+    tests/real-hosts.sh "$module" "$clap" || fail "real hosts' scanners on the installed $module and $clap"
 else
-    record_skip "the real hosts' scan of the installed plug-in: $INSTALL_FAILURE"
+    record_skip "the real hosts' scan of the installed plug-ins: $INSTALL_FAILURE"
 fi
 
 # As an LV2 host finds it: on the default path, which holds /usr/lib/lv2.
@@ -125,18 +130,24 @@ $SUDO dpkg --purge sixband >/dev/null
 installed=""
 
 # --- The Windows download.
-entries=$(cmake -E tar tf "$zip" | sort | paste -sd ' ')
-[ "$entries" = "README.txt x64/sixband.dll x86/sixband.dll" ] || fail "the zip holds [$entries]"
+entries=$(cmake -E tar tf "$zip" | LC_ALL=C sort | paste -sd ' ')
+[ "$entries" = "README.txt x64/sixband.clap x64/sixband.dll x86/sixband.clap x86/sixband.dll" ] ||
+    fail "the zip holds [$entries]"
 mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$zip")
 grep -Fq "sixband $version for Windows" "$work/zip/README.txt" || fail "README.txt does not name release $version"
 for arch in x86 x64; do
-    dll=$work/zip/$arch/sixband.dll
-    scripts/check-windows-module.sh "$dll" || fail "$arch/sixband.dll fails the module checks"
     expected="PE32 executable (DLL) (console) Intel 80386"
     [ $arch = x86 ] || expected="PE32+ executable (DLL) (console) x86-64"
-    file -b "$dll" | grep -Fq "$expected" || fail "$arch/sixband.dll is $(file -b "$dll")"
-    strings -e l "$dll" | grep -Fxq "sixband $version" || fail "$arch/sixband.dll does not name release $version"
+    for file_entry in sixband.dll:main sixband.clap:clap_entry; do
+        file=$arch/${file_entry%%:*}
+        scripts/check-windows-module.sh "$work/zip/$file" "${file_entry#*:}" "$version" ||
+            fail "$file fails the plug-in checks"
+        type=$(file -b "$work/zip/$file")
+        grep -Fq "$expected" <<<"$type" || fail "$file is $type"
+        sections=$(x86_64-w64-mingw32-objdump -h "$work/zip/$file" 2>&1 || true)
+        ! grep -Fq .debug_ <<<"$sections" || fail "$file keeps its debug information"
+    done
 done
 unzip -l "$zip" 2>/dev/null || cmake -E tar tvf "$zip"
 exit $status
