@@ -28,6 +28,11 @@ ChainPath fastestSupportedPath() {
 // Chosen once, when the module is loaded, so that a block pays one indirect call and no test.
 const ChainPath chosenPath = fastestSupportedPath();
 const ChainFunction chosenFunction = builtFunction(chosenPath);
+// Blocks shorter than this run the plain form, which gives the same bits: a wavefront fills and
+// drains its pipeline in every call, which costs a one-frame block four times the plain form's
+// time (the runs of a glide are one frame long, and hosts that split blocks at their events make
+// short ones). Measured with sixband_bench's chain/ forms at 1 to 64 frames.
+const std::int32_t shortestWavefrontBlock = chosenPath == ChainPath::avx2 ? 4 : 8;
 
 // One NaN or infinity that reaches a history (a bad input sample, a bad band value for one call)
 // would stay there and make every later output of its channel NaN. Such a channel starts afresh
@@ -52,7 +57,8 @@ void clearNonFiniteChannels(const ChainState& chain) {
 
 void processChain(const ChainState& chain, const ChainGains& gains, float** inputs, float** outputs,
                   std::int32_t sampleFrames, OutputMode mode) {
-    chosenFunction(chain, gains, inputs, outputs, sampleFrames, mode);
+    (sampleFrames < shortestWavefrontBlock ? processPlainChain : chosenFunction)(chain, gains, inputs, outputs,
+                                                                                sampleFrames, mode);
     if (sampleFrames > 0) clearNonFiniteChannels(chain);
 }
 
