@@ -73,9 +73,13 @@ TEST(ChainProperties, AddingOntoZerosEqualsReplacingAndModesShareOneHistory) {
     Equaliser replacing = makeEqualiser(kShaping);
     Equaliser alternating = makeEqualiser(kShaping);
     StereoBuffer replaced(frames), added(frames);
-    for (std::int32_t offset = 0; offset < frames; offset += 512) {
-        run(*replacing, in, replaced, offset, 512, Mode::replace);
-        run(*alternating, in, added, offset, 512, (offset / 512) % 2 ? Mode::add : Mode::replace);
+    const std::int32_t blocks[] = {512, 1, 3, 7, 2, 1000, 5, 8};
+    std::int32_t offset = 0;
+    for (int k = 0; offset < frames; ++k) {
+        const std::int32_t count = std::min(blocks[k % std::size(blocks)], frames - offset);
+        run(*replacing, in, replaced, static_cast<std::size_t>(offset), count, Mode::replace);
+        run(*alternating, in, added, static_cast<std::size_t>(offset), count, k % 2 ? Mode::add : Mode::replace);
+        offset += count;
     }
     EXPECT_TRUE(sameBits(replaced, added));
     EXPECT_TRUE(sameHistories(*replacing, *alternating));
@@ -88,7 +92,9 @@ TEST(ChainProperties, AddingSumsOntoWhatTheOutputHolds) {
     Equaliser a = makeEqualiser(kShaping), b = makeEqualiser(kShaping);
     StereoBuffer replaced(frames), added = existing;
     run(*a, in, replaced, 0, frames, Mode::replace);
-    run(*b, in, added, 0, frames, Mode::add);
+    // Blocks of a few frames run another form of the chain than long ones.
+    for (std::int32_t offset = 0, count = 1; offset < frames; offset += count, count = count % 9 + 1)
+        run(*b, in, added, static_cast<std::size_t>(offset), std::min(count, frames - offset), Mode::add);
     for (std::int32_t i = 0; i < frames; ++i) {
         ASSERT_EQ(added.left[i], existing.left[i] + replaced.left[i]) << i;
         ASSERT_EQ(added.right[i], existing.right[i] + replaced.right[i]) << i;
