@@ -51,7 +51,7 @@ done
 # The warnings that remain are explained in the README; a new one fails here until it is.
 if install_packages lintian; then
     lintian --fail-on error,warning \
-            --suppress-tags initial-upload-closes-no-bugs,maintscript-calls-ldconfig "$deb" ||
+            --suppress-tags maintscript-calls-ldconfig "$deb" ||
         fail "lintian reports an error or an unexplained warning"
     lintian "$deb" 2>/dev/null || true
 else
