@@ -1,6 +1,8 @@
 // The parts of the benchmark program, registered and run by its main.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -16,6 +18,19 @@ inline constexpr float kBenchBandSettings[6] = {0.8f, 0.1f, 0.6f, 0.9f, 0.2f, 0.
 // time, so the minimum is the steadier estimate of what the code itself costs.
 inline double fastestRepetition(const std::vector<double>& values) {
     return *std::min_element(values.begin(), values.end());
+}
+
+// Every figure is given in nanoseconds per stereo frame.
+inline void reportNsPerFrame(benchmark::State& state, std::int64_t framesPerIteration) {
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * framesPerIteration),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A benchmark run at each block size, its fastest repetition reported beside the median.
+inline void overBlockSizes(benchmark::internal::Benchmark* bench) {
+    bench->ComputeStatistics("min", fastestRepetition);
+    for (std::int64_t block : kBenchBlockSizes) bench->Arg(block);
 }
 
 // One block of stereo noise and room for its result, the same for every benchmark.

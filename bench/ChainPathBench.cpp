@@ -32,9 +32,7 @@ void runChainPath(benchmark::State& state, ChainPath path) {
         benchmark::DoNotOptimize(block.outLeft.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * blockSize),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportNsPerFrame(state, blockSize);
 }
 
 // One stage of one channel alone, as the plain form runs it: the other terms of a frame overlap
@@ -57,9 +55,7 @@ void oneStageRecursion(benchmark::State& state) {
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * blockSize),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportNsPerFrame(state, blockSize);
 }
 
 }  // namespace
@@ -71,7 +67,6 @@ void registerChainPathBenchmarks() {
     for (ChainPath path : kChainPaths) {
         auto* bench = benchmark::RegisterBenchmark((std::string("chain/") + chainPathName(path)).c_str(),
                                                    runChainPath, path);
-        bench->ComputeStatistics("min", fastestRepetition);
-        for (std::int64_t block : kBenchBlockSizes) bench->Arg(block);
+        overBlockSizes(bench);
     }
 }

@@ -43,9 +43,7 @@ void runClap(benchmark::State& state, bool gliding) {
         benchmark::DoNotOptimize(block.outLeft.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * blockSize),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportNsPerFrame(state, blockSize);
 }
 
 }  // namespace
@@ -54,8 +52,7 @@ void registerClapBenchmarks() {
     for (const bool gliding : {false, true}) {
         auto* bench = benchmark::RegisterBenchmark(gliding ? "hosted/sixband-clap-gliding" : "hosted/sixband-clap",
                                                    runClap, gliding);
-        bench->ComputeStatistics("min", fastestRepetition);
-        for (std::int64_t block : kBenchBlockSizes) bench->Arg(block);
+        overBlockSizes(bench);
     }
 }
 

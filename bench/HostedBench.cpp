@@ -131,9 +131,7 @@ void runHosted(benchmark::State& state, const Peer& peer) {
         benchmark::DoNotOptimize(block.outLeft.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * blockSize),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportNsPerFrame(state, blockSize);
     // Shows that the bands act: the level of the last output block over that of the input.
     state.counters["rms_gain"] = (rms(block.outLeft) + rms(block.outRight)) / (rms(block.left) + rms(block.right));
 }
@@ -144,7 +142,6 @@ void registerHostedBenchmarks() {
     for (const Peer& peer : kPeers) {
         auto* bench =
             benchmark::RegisterBenchmark((std::string("hosted/") + peer.name).c_str(), runHosted, peer);
-        bench->ComputeStatistics("min", fastestRepetition);
-        for (std::int64_t block : kBenchBlockSizes) bench->Arg(block);
+        overBlockSizes(bench);
     }
 }

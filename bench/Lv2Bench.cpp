@@ -42,9 +42,7 @@ void runLv2(benchmark::State& state, bool gliding) {
         benchmark::DoNotOptimize(block.outLeft.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * blockSize),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportNsPerFrame(state, blockSize);
 }
 
 }  // namespace
@@ -53,8 +51,7 @@ void registerLv2Benchmarks() {
     for (const bool gliding : {false, true}) {
         auto* bench = benchmark::RegisterBenchmark(gliding ? "hosted/sixband-lv2-gliding" : "hosted/sixband-lv2",
                                                    runLv2, gliding);
-        bench->ComputeStatistics("min", fastestRepetition);
-        for (std::int64_t block : kBenchBlockSizes) bench->Arg(block);
+        overBlockSizes(bench);
     }
 }
 

@@ -32,9 +32,7 @@ void processReplacingThroughTheRecord(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * blockSize);
-    state.counters["ns_per_frame"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * blockSize),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportNsPerFrame(state, blockSize);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
