@@ -240,8 +240,8 @@ void ClapEqualiser::flush(const clap_input_events_t* events) {
 
 bool ClapEqualiser::save(const clap_ostream_t& stream) const {
     if (stream.write == nullptr) return false;
-    StateValues values;
-    for (std::uint32_t band = 0; band < kBands; ++band) values[band] = values_[band].load(std::memory_order_relaxed);
+    float values[kBands];
+    settings(values);
     const StateBytes bytes = encodeState(values);
     return writeAll(stream, bytes.data(), bytes.size());
 }

@@ -19,7 +19,7 @@ std::uint32_t wordAt(const unsigned char* at) {
 
 }  // namespace
 
-StateBytes encodeState(const StateValues& values) {
+StateBytes encodeState(const float (&values)[kStateBands]) {
     StateBytes bytes{};
     std::memcpy(bytes.data(), kMagic, sizeof kMagic);
     putWord(bytes.data() + 4, kStateVersion);

@@ -20,7 +20,7 @@ inline constexpr std::size_t kStateBytes = 8 + 4 * kStateBands;
 using StateBytes = std::array<unsigned char, kStateBytes>;
 using StateValues = std::array<float, kStateBands>;
 
-StateBytes encodeState(const StateValues& values);
+StateBytes encodeState(const float (&values)[kStateBands]);
 
 // The values of a state this release can read; nothing for anything else: bytes too few or too
 // many, another magic or version, or a value no release writes (not a number, or beyond 0..1).
