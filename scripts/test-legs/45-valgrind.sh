@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The shipped module and LV2 binary (static C++ runtime and all) under valgrind's memcheck: load
-# and unload each, create and close instances, send the module opcodes beyond the table. Any invalid access and any byte lost,
-# definitely, indirectly or possibly, fails the leg.
+# The shipped module, CLAP plug-in and LV2 binary (static C++ runtime and all) under valgrind's
+# memcheck: load and unload each, create and close instances, send the module opcodes beyond the
+# table. Any invalid access and any byte lost, definitely, indirectly or possibly, fails the leg.
 source "$(dirname "$0")/../lib.sh"
 install_packages "${NATIVE_PACKAGES[@]}"
 install_packages valgrind || skip_leg "valgrind cannot be installed: $INSTALL_FAILURE"
