@@ -38,10 +38,12 @@ inline StereoBuffer seededNoise(std::size_t frames, std::uint64_t seed, float am
     return buffer;
 }
 
+// Empty buffers compare equal without memcmp, which may not be handed their null data.
 inline bool sameBits(const StereoBuffer& a, const StereoBuffer& b) {
-    return a.left.size() == b.left.size() && a.right.size() == b.right.size() &&
-           std::memcmp(a.left.data(), b.left.data(), a.left.size() * sizeof(float)) == 0 &&
-           std::memcmp(a.right.data(), b.right.data(), a.right.size() * sizeof(float)) == 0;
+    const auto same = [](const std::vector<float>& x, const std::vector<float>& y) {
+        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0);
+    };
+    return same(a.left, b.left) && same(a.right, b.right);
 }
 
 // FNV-1a over the bits of the samples: a compact fingerprint of an output.
