@@ -13,7 +13,8 @@ run_tests ctest --preset default --label-regex lv2 --no-tests=error
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install build/default --prefix "$prefix" >/dev/null
-LV2_PATH="$prefix/lib/lv2" lv2info urn:sixband:equaliser |
-    grep -q "Binary: *file://$prefix/lib/lv2/sixband.lv2/sixband.so" ||
+# Read whole first: grep -q would stop reading, and lv2info's SIGPIPE fail the pipeline.
+listing=$(LV2_PATH="$prefix/lib/lv2" lv2info urn:sixband:equaliser 2>&1 || true)
+grep -q "Binary: *file://$prefix/lib/lv2/sixband.lv2/sixband.so" <<<"$listing" ||
     { echo "FAILED: lv2info does not find the installed bundle in $prefix/lib/lv2"; exit 1; }
 echo "The installed bundle $prefix/lib/lv2/sixband.lv2 is found through LV2_PATH"
