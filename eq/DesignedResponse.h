@@ -56,10 +56,11 @@ public:
 
     // The value of `band` within 0..1, the others as in bandParam, whose gain at the band's
     // frequency comes nearest targetDb. Lowered, a band's gain there falls until its section
-    // notches the frequency, and rises again below that (the 5 kHz band reads +6 dB at 0): a gain
-    // met on both sides is met above the notch, where the gain follows the value; one met only
-    // below it (at rates far from the design rate the notch can lie high) is met there. A target
-    // out of reach gives the notch, or the end that comes nearest.
+    // notches the frequency, and rises again below that (at 44.1 kHz, the others neutral, the
+    // 5 kHz band reads -18.8 dB at 0.087 and -8.6 dB at 0): a gain met on both sides is met above
+    // the notch, where the gain follows the value; one met only below it (at rates far from the
+    // design rate the notch can lie high) is met there. A target out of reach gives the notch, or
+    // the end that comes nearest.
     float valueFor(int band, double targetDb, const float (&bandParam)[kStageCount]) const;
 
 private:
